@@ -57,3 +57,16 @@ TEST(ScorePagesTest, PageEscapesNamesAndHasNoScript) {
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_NE(leaderboardPage({}, "").find("No scores yet."), std::string::npos);
 }
+
+// Passwords never reach a log line; the rest of the location stays readable.
+TEST(ScorePagesTest, StoreLocationsAreShownWithoutPasswords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"scores.db", "scores.db"},
+        {"postgresql://app:s3cret@db.example/orbelle", "postgresql://app:***@db.example/orbelle"},
+        {"postgres://app@/orbelle?host=/run&password=pw&port=5",
+         "postgres://app@/orbelle?host=/run&password=***&port=5"},
+        {"postgresql://db:5432/orbelle", "postgresql://db:5432/orbelle"},
+    };
+    for (const auto& [location, shown] : cases)
+        EXPECT_EQ(storeDisplayName(location), shown);
+}
